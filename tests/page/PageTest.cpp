@@ -142,6 +142,8 @@ class EmbedImagesTest : public ::testing::Test {
     write("pic.png", bytes_);
     write("sub dir/my pic.PNG", bytes_);
     write("notes.txt", "secret");
+    write("key.png", "-----BEGIN OPENSSH PRIVATE KEY-----");
+    write("drawing.svg", "<?xml version=\"1.0\"?>\n<SVG xmlns=\"http://www.w3.org/2000/svg\"/>");
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -169,6 +171,9 @@ TEST_F(EmbedImagesTest, LocalImagesBecomeDataAddresses) {
       {"<img src=\"sub%20dir/my%20pic.PNG\">", "<img src=" + data() + ">"},
       {"<img src=\"pic.png?v=2#top\">", "<img src=" + data() + ">"},
       {"<img src=\"pic.png\"><img src=\"pic.png\">", "<img src=" + data() + "><img src=" + data() + ">"},
+      {"<img src=\"drawing.svg\">",
+       "<img src=\"data:image/svg+xml;base64," +
+           Base64("<?xml version=\"1.0\"?>\n<SVG xmlns=\"http://www.w3.org/2000/svg\"/>") + "\">"},
   };
   for (const auto& c : cases) EXPECT_EQ(embed(c.fragment), c.expected) << c.fragment;
 }
@@ -180,6 +185,7 @@ TEST_F(EmbedImagesTest, OtherImagesStayAsTheyAre) {
       "<img src=\"data:image/png;base64,AAAA\">",
       "<img src=\"missing.png\">",
       "<img src=\"notes.txt\">",
+      "<img src=\"key.png\">",  // named as an image, but not one
       "<img alt=\"no source\">",
       "<img src=\"\">",
       "<p>pic.png <a href=\"pic.png\">link</a></p>",
